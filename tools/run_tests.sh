@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Sets up, builds and runs the whole test suite: once as a normal build and once under
 # AddressSanitizer and UndefinedBehaviorSanitizer.
 set -euo pipefail
